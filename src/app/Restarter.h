@@ -103,6 +103,14 @@ public:
     static constexpr const char* kStoppedMessage =
         "The restore of session %s is stopped: what it had written of this session is removed, "
         "and the files of session %s are as they were: it can be restored again.";
+    // The disk refused a file that the restore wrote for this session (platform/FileChanges.h,
+    // DiskRefusals; also where the failure was shown and passed over): its pages may be gone,
+    // and the session must not go on as if it were on the disk. "%s" the file, the error, the
+    // earlier session.
+    static constexpr const char* kNotOnDiskMessage =
+        "The file %s of the restored session could not be saved to the disk (%s). The restore "
+        "of session %s is given up and its files are as they were: free space on the disk or "
+        "check it, then restore it again.";
     // Appended to the path of this session's log: the copy of the earlier log that the replay
     // makes.
     static constexpr const char* kLogCopySuffix = ".restore";

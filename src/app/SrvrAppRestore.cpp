@@ -7,12 +7,34 @@
 #include "core/services/FileDialog.h"
 #include "core/files/FileHelpers.h"
 #include "core/messages/Message.h"
+#include "platform/FileChanges.h"
 #include "platform/FileSystem.h"
+#include "platform/Format.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/scheduler/Scheduler.h"
 #include "session/turns/TurnCommit.h"
 
+#include <cstring>
 #include <exception>
+
+namespace {
+// True when the disk refused a file of the restore since refusedBefore (DiskRefusals): the
+// restore is given up, told once its files are removed in a restore of start-up.
+bool GiveUpIfNotOnDisk(CSrvrApp& app, unsigned long long refusedBefore,
+                       const std::string& earlierSession)
+{
+    const CDiskRefusals refused = DiskRefusals();
+    if (refused.count == refusedBefore)
+        return false;
+    const std::string text = StrFormat(CRestarter::kNotOnDiskMessage, refused.path.c_str(),
+                                       std::strerror(refused.error), earlierSession.c_str());
+    if (app.GetSettings().restoreFile.empty())
+        ShowMessage(text);
+    else
+        app.TellOnceFilesRemoved(text);
+    return true;
+}
+}  // namespace
 
 void CSrvrApp::OnRestoreSession()
 {
@@ -41,8 +63,11 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath, ERestoreReadin
     // cut off by a crash leaves the earlier session's info file the newest, and that one can
     // be restored again.
     RemoveFileQuietly(m_files.GetSessionInfoFileName());
+    // Whatever the disk refuses from here on gives the restore up (GiveUpIfNotOnDisk).
+    const unsigned long long refusedBefore = DiskRefusals().count;
     bool restored = false;
     std::string report;
+    std::string earlierSession;
     // Every treatment rebuilt and dropped again would write the clients file: it is written
     // once the restore has ended, as those writes would have left it.
     CClientMatcher& matcher = m_session->GetClientMatcher();
@@ -54,15 +79,24 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath, ERestoreReadin
         CRestarter restarter(*this, reading);
         try {
             restored = restarter.RestoreSession(sessionInfoPath);
+            earlierSession = restarter.GetSessionName();
             if (restored)
                 report = restarter.Describe();
         } catch (const std::exception& e) {
             ShowMessage(e.what());
         }
     }
+    // Everything the restore wrote is on the disk before the clients file and the info file
+    // name it.
+    if (restored) {
+        m_files.SyncSessionFiles();
+        restored = !GiveUpIfNotOnDisk(*this, refusedBefore, earlierSession);
+    }
     // A restore of start-up that ended early takes its session's files away (RemoveSessionFiles):
     // what it held is not written.
     matcher.ReleaseClientsFileWrites(restored || m_settings.restoreFile.empty());
+    if (restored)
+        restored = !GiveUpIfNotOnDisk(*this, refusedBefore, earlierSession);
     if (!restored && m_settings.dirs.adrDir != ownDirs.adrDir)
         // The clients file that the rebuilt treatments wrote went to the earlier session's
         // folder: nothing of this session stays there.
@@ -85,8 +119,6 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath, ERestoreReadin
             m_files.WriteSessionInfo();
         return false;
     }
-    // Everything the restore wrote is on the disk before the info file names it.
-    m_files.SyncSessionFiles();
     // The info file that start-up wrote names the directories of the command line; the
     // restored session's are the earlier session's (its treatment directory above all).
     m_files.WriteSessionInfo();

@@ -490,6 +490,21 @@ struct CChangeOf {
     int64_t length = -1;
 };
 
+std::mutex g_refusalLock;
+CDiskRefusals g_refusals;
+
+// A failed change, counted when the disk refused it (not when a name was taken or missing).
+void NoteFailure(EFileChange kind, const std::string& path, int error)
+{
+    if (kind != fileChangeSync && error != EIO && error != ENOSPC && error != EDQUOT &&
+        error != EROFS)
+        return;
+    const std::lock_guard<std::mutex> lock(g_refusalLock);
+    ++g_refusals.count;
+    g_refusals.path = path;
+    g_refusals.error = error;
+}
+
 // Runs change with the hook around it; what change returns, or failed when the hook fails it.
 // fdOf gives the descriptor a creation opened from its result, for the power cut.
 template <class Change, class Result, class FdOf>
@@ -507,6 +522,7 @@ Result WithHook(EFileChange kind, const std::string& path, Change change, Result
             std::shared_lock<std::shared_mutex> changing(g_changeLock);
             TrackFailedSync(of.fd);
         }
+        NoteFailure(kind, path, g_settings.failError);
         errno = g_settings.failError;
         return failed;
     }
@@ -529,6 +545,11 @@ Result WithHook(EFileChange kind, const std::string& path, Change change, Result
         errno = saved;
     } else {
         result = change();
+    }
+    if (result == failed) {
+        const int saved = errno;
+        NoteFailure(kind, path, saved);
+        errno = saved;
     }
     if (action == actionKillAfter) {
         const int saved = errno;
@@ -715,6 +736,12 @@ bool TruncateDescriptor(int fd, off_t length, const std::string& path)
             return result == 0;
         },
         false, CChangeOf{fd, int64_t(length)});
+}
+
+CDiskRefusals DiskRefusals()
+{
+    const std::lock_guard<std::mutex> lock(g_refusalLock);
+    return g_refusals;
 }
 
 void SetPowerCutPause(void (*pause)()) { g_powerCutPause = pause; }

@@ -88,6 +88,17 @@ bool TruncatePath(const std::string& path, off_t length);
 // ftruncate(2) of an open file (path names it for the hook).
 bool TruncateDescriptor(int fd, off_t length, const std::string& path);
 
+// What the disk refused so far in this process: every change above that failed with an error of
+// the disk (EIO, ENOSPC, EDQUOT, EROFS; for a sync, any error), counted, with the last one's path
+// and error. A caller that must know whether everything it wrote reached the disk, also where a
+// failure was shown and passed over, compares the count before and after.
+struct CDiskRefusals {
+    unsigned long long count = 0;
+    std::string path;
+    int error = 0;
+};
+CDiskRefusals DiskRefusals();
+
 // For tests: the hook reads the environment again (it reads it once, at the first change).
 void ResetFileChangeHook();
 // For tests: pause (none: nothing) runs in the dying thread between a power cut and the kill
