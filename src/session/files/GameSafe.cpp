@@ -300,7 +300,7 @@ void CGameSafe::BuildRecord(const CGameEvent& event, CPieceStream& out)
     // are not copied at all). An event that cannot be stored leaves out as it was.
     const CPieceStream::CMark before = out.GetMark();
     try {
-        CVersionArchive ar(&out, CArchive::store, 0, 4096);
+        CVersionArchive ar(&out, CArchive::store, 0, kRecordBuffer);
         StoreObject(ar, &event);
         ar.Close();
     } catch (...) {

@@ -153,6 +153,12 @@ private:
     // Appends the event's record to out; throws when the event cannot be stored (out then
     // stays as it was).
     static void BuildRecord(const CGameEvent& event, CPieceStream& out);
+    // The buffer of the archive that builds a record. A kept block of a table's stored form
+    // smaller than it is copied into the record (through the buffer, then into out), a larger
+    // one is held as it is: small enough that the last, partly filled block of a session
+    // table's column (a "clients" table of 1,000 rows: 488 records) is held rather than copied
+    // twice, large enough that the few bytes of a small table stay one run for the write.
+    static constexpr size_t kRecordBuffer = 1024;
     // Appends whole records built in memory and flushes; throws on failure after cutting the
     // file back to its last complete record.
     void AppendBytes(const CPieceStream& bytes);

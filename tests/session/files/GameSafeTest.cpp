@@ -462,12 +462,16 @@ TEST_F(GameSafe, ATableSetRecordHasTheBytesOfARecordOfACopyOfTheSet)
     // record to the next) and a treatment's own one, changed between the records in the ways
     // a session changes them; each record must be the one a copy of the set gives. With many
     // rows the records of a turn hold the kept forms themselves until the turn's end, while
-    // the next records change them.
+    // the next records change them, blocks of a kilobyte and more: with 700 rows (blocks of
+    // 512 and 188 records) both blocks of the reals and the first of the whole numbers, with
+    // 1,000 rows (512 and 488, as in a session of 1,000 clients) every block of the numbers;
+    // the empty texts' blocks, of a byte a cell, are copied into the record.
     struct CCase {
         int rows;
         bool inOneTurn;
     };
-    for (const CCase& c : {CCase{3, false}, CCase{700, false}, CCase{700, true}}) {
+    for (const CCase& c :
+         {CCase{3, false}, CCase{700, false}, CCase{700, true}, CCase{1000, true}}) {
         SCOPED_TRACE(c.rows);
         SCOPED_TRACE(c.inOneTurn);
         CMultiVarTable set(2);
