@@ -604,6 +604,28 @@ bool WriteAllTo(int fd, const void* data, size_t count, const std::string& path)
     return WriteRunsTo(fd, &run, 1, path);
 }
 
+namespace {
+thread_local CWritebackAhead* t_writebackAhead = nullptr;
+}  // namespace
+
+CWritebackAhead::CWritebackAhead() : m_outer(t_writebackAhead) { t_writebackAhead = this; }
+
+CWritebackAhead::~CWritebackAhead() { t_writebackAhead = m_outer; }
+
+void CWritebackAhead::Wrote(int fd, size_t count)
+{
+    CWritebackAhead* scope = t_writebackAhead;
+    if (!scope)
+        return;
+    scope->m_unstarted += count;
+    if (scope->m_unstarted < kStep)
+        return;
+    scope->m_unstarted = 0;
+    // The whole file: pages written back already are passed over. A failure changes nothing;
+    // the sync reports what fails.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool WriteRunsTo(int fd, const iovec* runs, size_t count, const std::string& path)
 {
     // A window of at most IOV_MAX runs, its first one cut where the last call stopped.
@@ -641,6 +663,7 @@ bool WriteRunsTo(int fd, const iovec* runs, size_t count, const std::string& pat
             errno = EIO;
             return false;
         }
+        CWritebackAhead::Wrote(fd, size_t(n));
         for (size_t done = size_t(n); done > 0; ++first) {
             const size_t taken = std::min(done, window[first].iov_len);
             window[first].iov_base = static_cast<char*>(window[first].iov_base) + taken;

@@ -74,6 +74,27 @@ bool WriteAllTo(int fd, const void* data, size_t count, const std::string& path)
 // Writes all bytes of the count runs, one after the other (in as many writev(2) calls as the
 // system takes, each of at most IOV_MAX runs; each call is a change).
 bool WriteRunsTo(int fd, const iovec* runs, size_t count, const std::string& path);
+// Opened on a thread whose next writes of a file are followed at once by its sync: every
+// kStep bytes that WriteAllTo and WriteRunsTo write meanwhile, the system is asked to start
+// writing the file's pages to the disk (sync_file_range), so that the disk works while the rest
+// are still copied and the sync waits only for the last of them. Only advice: the sync is what
+// makes the bytes safe. Scopes nest; the innermost one counts.
+class CWritebackAhead {
+public:
+    static constexpr size_t kStep = size_t(2) << 20;
+
+    CWritebackAhead();
+    ~CWritebackAhead();
+    CWritebackAhead(const CWritebackAhead&) = delete;
+    CWritebackAhead& operator=(const CWritebackAhead&) = delete;
+
+    // The writes: count bytes of fd were written on this thread.
+    static void Wrote(int fd, size_t count);
+
+private:
+    CWritebackAhead* m_outer;
+    size_t m_unstarted = 0;  // bytes written since the last start
+};
 // fdatasync(2) (dataOnly) or fsync(2) of an open file.
 bool SyncDescriptor(int fd, const std::string& path, bool dataOnly = true);
 // fsync(2) of the folder itself.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <fcntl.h>
@@ -432,6 +433,9 @@ void CFileStream::WriteGathered(EOnFailure onFailure, bool sync)
         return;
     const int64_t owed = m_cutBackTo;
     int64_t from = -1;
+    std::optional<CWritebackAhead> writebackAhead;
+    if (sync)
+        writebackAhead.emplace();
     try {
         WriteCuttingBack(
             [&] {

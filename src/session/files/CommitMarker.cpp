@@ -186,8 +186,8 @@ CRestorePoint CRestorePoint::Decide(const CCommitMarker* marker, int64_t complet
         return point;
     point.m_marked = true;
     point.m_marker = *marker;
-    // The journal and the data file are appended before the log: when the log is complete they
-    // are too, but a turn without log records has only their lengths to tell.
+    // The log is appended beside the journal and the data file: any of them may have reached its
+    // length after the turn while another has not, and the turn is complete only when all have.
     point.m_leaveOut = completeLogLength < marker->log.after ||
                        (marker->journal.after >= 0 && journalLength < marker->journal.after) ||
                        (marker->data.after >= 0 && dataLength < marker->data.after);

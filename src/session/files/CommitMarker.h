@@ -8,7 +8,8 @@
 // staging files, synced, with their folders where the marker's is another; the marker, synced
 // with its folder, which names the staged files and the lengths of the appended files (session
 // log, scheduler journal, session data file) before and after the turn; the turn's records of
-// the journal, its lines of the data file and its records of the log, each synced; then the
+// the journal, its lines of the data file and, beside them, its records of the log, each synced
+// (nothing orders these three among themselves); then the
 // staged files take their names, each folder synced after its rename; the marker goes last.
 //
 // The marker's removal is not synced, and need not be: a marker that a power cut brings back is

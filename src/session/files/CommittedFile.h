@@ -5,8 +5,8 @@
 // appended to, and the payment files, written once the turn is on the disk. During a turn its
 // changes wait (the commit's deferral takes them); at the turn's end the commit stages the
 // rewritten files (their syncs side by side, FileRewrite.h), writes the commit marker
-// (CommitMarker.h), appends what waits of the appended files and of the log, and then installs
-// the rewritten files (each folder synced once after its files' renames).
+// (CommitMarker.h), appends what waits of the appended files and, beside them, of the log, and then
+// installs the rewritten files (each folder synced once after its files' renames).
 //
 // Every step is all or nothing and keeps what waits until the commit has made it safe: a step
 // that fails (a full disk, an I/O error) reports the file and the system's error, shows nothing,

@@ -441,9 +441,17 @@ void CGameSafe::Freeze()
 bool CGameSafe::CommitPending(int& error)
 {
     VX_ASSERT_LOOP_THREAD("CGameSafe::CommitPending");
+    const bool synced = SyncPending(error);
+    KeepSynced(synced, true);
+    return synced;
+}
+
+bool CGameSafe::SyncPending(int& error)
+{
     if (!m_storeArchive || m_frozen)
         return true;  // no log: nothing of the session is restored, nothing waits
     try {
+        const CWritebackAhead writebackAhead;
         CutBackForCommit();
         RewriteVersionIfLost();
         m_storeArchive->Flush();
@@ -460,7 +468,6 @@ bool CGameSafe::CommitPending(int& error)
     } catch (const CFileException& e) {
         // What reached the file of these records is cut away now or at the next commit.
         m_commitCutBack = true;
-        NoteSync(false);
         try {
             CutBackForCommit();
         } catch (const CFileException&) {
@@ -468,13 +475,26 @@ bool CGameSafe::CommitPending(int& error)
         error = e.m_lOsError != 0 ? e.m_lOsError : EIO;
         return false;
     }
-    m_goodLength += static_cast<int64_t>(m_pending.GetSize());
-    NoteSync(true);
-    m_failureShown = false;
-    m_syncFailureShown = false;
-    // The memory serves the next turn's records; the kept blocks are let go (WritePending).
-    m_pending.Clear(kMaxKeptPendingBytes);
     return true;
+}
+
+void CGameSafe::KeepSynced(bool synced, bool turnComplete)
+{
+    VX_ASSERT_LOOP_THREAD("CGameSafe::KeepSynced");
+    if (!m_storeArchive || m_frozen)
+        return;
+    if (synced && turnComplete) {
+        m_goodLength += static_cast<int64_t>(m_pending.GetSize());
+        m_failureShown = false;
+        m_syncFailureShown = false;
+        // The memory serves the next turn's records; the kept blocks are let go (WritePending).
+        m_pending.Clear(kMaxKeptPendingBytes);
+    } else if (synced) {
+        // Another file of the turn failed: the records wait for the turn's next attempt, which
+        // writes them anew where they begin.
+        m_commitCutBack = true;
+    }
+    NoteSync(synced);
 }
 
 void CGameSafe::DropPending()

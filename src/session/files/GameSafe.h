@@ -82,6 +82,14 @@ public:
     // writes them anew, since a failed sync may have lost pages that a later sync would not
     // write again.
     bool CommitPending(int& error);
+    // CommitPending in two steps, for a commit that appends the turn's other files meanwhile.
+    // SyncPending appends the waiting records and syncs the file, without the bookkeeping: it
+    // may run on another thread while the loop's thread leaves the log alone. KeepSynced (loop
+    // thread) then ends the step: with synced and the rest of the turn on the disk too, the
+    // records are the log's; otherwise they still wait and the file ends where they begin (cut
+    // back now or at the next commit), as after a failed CommitPending.
+    bool SyncPending(int& error);
+    void KeepSynced(bool synced, bool turnComplete);
     // The file cut back to its last complete record where a failed commit left more; false
     // (error set) when the system refuses. CommitPending does it first.
     bool PrepareCommit(int& error);

@@ -17,8 +17,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -84,6 +86,66 @@ std::string HoldMessage(const CCommitFailure& failure, int64_t intervalMs)
                      full ? CTurnCommit::kFreeSpaceAdvice : CTurnCommit::kCheckDiskAdvice,
                      int(std::max<int64_t>(1, intervalMs / 1000)), int(::getpid()));
 }
+
+// The log's records of a turn, appended and synced on a thread of their own while the loop's
+// thread appends the turn's other files: the marker names the lengths of every one of them, so
+// nothing orders them among themselves, and the staged files take their names only once all are
+// on the disk. The syncs so wait for the disk together, not one after the other.
+class CLogSyncBeside {
+public:
+    explicit CLogSyncBeside(CGameSafe& log) : m_log(log)
+    {
+        try {
+            m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            Run();  // no thread to spare: the log waits its turn
+        }
+    }
+    // A commit broken off by an exception leaves the records waiting.
+    ~CLogSyncBeside()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (!m_ended && !m_thrown)
+            m_log.KeepSynced(m_synced, false);
+    }
+    CLogSyncBeside(const CLogSyncBeside&) = delete;
+    CLogSyncBeside& operator=(const CLogSyncBeside&) = delete;
+
+    // Waits for the log. True when it is on the disk and so is the rest of the turn
+    // (turnComplete); failure names the log when only the log failed.
+    bool End(bool turnComplete, CCommitFailure& failure)
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        m_ended = true;
+        if (m_thrown)
+            std::rethrow_exception(m_thrown);
+        m_log.KeepSynced(m_synced, turnComplete);
+        if (!m_synced && turnComplete) {
+            failure.path = m_log.GetPath();
+            failure.error = m_error;
+        }
+        return m_synced && turnComplete;
+    }
+
+private:
+    void Run()
+    {
+        try {
+            m_synced = m_log.SyncPending(m_error);
+        } catch (...) {
+            m_thrown = std::current_exception();
+        }
+    }
+
+    CGameSafe& m_log;
+    bool m_synced = false;
+    int m_error = 0;
+    std::exception_ptr m_thrown;
+    bool m_ended = false;
+    std::thread m_thread;
+};
 
 std::string FolderOf(const std::string& path)
 {
@@ -368,16 +430,17 @@ bool CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed, CComm
             return false;
         }
     }
+    CLogSyncBeside logSync(m_log);
     std::vector<ICommittedFile*> afterTurn;
     for (ICommittedFile* file : changed)
-        if (file->IsWrittenAfterTurn())
+        if (file->IsWrittenAfterTurn()) {
             afterTurn.push_back(file);
-        else if (!file->IsRewritten() && !file->FinishCommitChange(failure))
+        } else if (!file->IsRewritten() && !file->FinishCommitChange(failure)) {
+            logSync.End(false, failure);
             return false;
-    if (!m_log.CommitPending(failure.error)) {
-        failure.path = m_log.GetPath();
+        }
+    if (!logSync.End(true, failure))
         return false;
-    }
     // The turn is on the disk: from here on a failure holds the session only until the staged
     // files have taken their names.
     m_keptFiles.clear();

@@ -8,12 +8,13 @@
 //      (and their folders, where the marker's is another: after the marker's folder, so that
 //      the removal of an earlier turn's marker is on the disk first); the commit marker
 //      (CommitMarker.h) names them and the lengths of the appended files, synced; the appended
-//      files' waiting records and lines are appended, each synced; the session log's records of
-//      the turn are appended and synced; the staged files take their names, then each of their
-//      folders is synced once; the files written after
-//      the turn (the payment files, which a restore does not read) are written; the marker goes. A
-//      restore after a crash at any point of this reads the files as they were before the turn
-//      or as they are after it, never a mix (CRestorePoint);
+//      files' waiting records and lines are appended, each synced, and beside them, on a thread
+//      of its own, the session log's records of the turn (the marker names the lengths of all of
+//      them, so nothing orders them among themselves); the staged files take their names, then each
+//      of their folders is synced once; the files written after the turn (the payment files, which
+//      a restore does not read) are written; the marker goes. A restore after a crash at any point
+//      of this reads the files as they were before the turn or as they are after it, never a mix
+//      (CRestorePoint);
 //   2. otherwise the log's records of the turn, in their order, synced (also when an answer to
 //      an input waits, its unlock, and no record), so that no client is told that an input is
 //      safe before it is;

@@ -6,6 +6,7 @@
 #include "calc/values/Value.h"
 #include "core/messages/Message.h"
 #include "platform/EventLoop.h"
+#include "platform/FileChanges.h"
 #include "platform/Format.h"
 #include "platform/LoopThread.h"
 #include "protocol/TableMessages.h"
@@ -465,13 +466,16 @@ TEST_F(GameSafe, ATableSetRecordHasTheBytesOfARecordOfACopyOfTheSet)
     // the next records change them, blocks of a kilobyte and more: with 700 rows (blocks of
     // 512 and 188 records) both blocks of the reals and the first of the whole numbers, with
     // 1,000 rows (512 and 488, as in a session of 1,000 clients) every block of the numbers;
-    // the empty texts' blocks, of a byte a cell, are copied into the record.
+    // the empty texts' blocks, of a byte a cell, are copied into the record. The turn of 20,000
+    // rows (megabytes) is committed as a session commits beside its other files: appended and
+    // synced on a thread of its own, the system asked to write it out as it goes.
     struct CCase {
         int rows;
         bool inOneTurn;
+        bool committedBeside = false;
     };
-    for (const CCase& c :
-         {CCase{3, false}, CCase{700, false}, CCase{700, true}, CCase{1000, true}}) {
+    for (const CCase& c : {CCase{3, false}, CCase{700, false}, CCase{700, true}, CCase{1000, true},
+                           CCase{20000, true, true}}) {
         SCOPED_TRACE(c.rows);
         SCOPED_TRACE(c.inOneTurn);
         CMultiVarTable set(2);
@@ -540,6 +544,16 @@ TEST_F(GameSafe, ATableSetRecordHasTheBytesOfARecordOfACopyOfTheSet)
         }
         if (c.inOneTurn) {
             EXPECT_EQ(LogBytes("fast"), I32(46));
+        }
+        if (c.committedBeside) {
+            ASSERT_GT(fast.GetPendingSize(), 2 * CWritebackAhead::kStep);
+            bool synced = false;
+            int error = 0;
+            std::thread([&] { synced = fast.SyncPending(error); }).join();
+            fast.KeepSynced(synced, true);
+            ASSERT_TRUE(synced) << error;
+            EXPECT_FALSE(fast.HasPending());
+            EXPECT_EQ(int64_t(LogBytes("fast").size()), fast.GetGoodLength());
         }
         ASSERT_TRUE(fast.Close());
 

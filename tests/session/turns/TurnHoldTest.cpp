@@ -381,6 +381,42 @@ TEST_F(TurnHold, ALaterAttemptStillLeavesOutWhatAnEarlierOneAppended)
     m_commit->RemoveFile(data);
 }
 
+// The log's records go to the disk beside the data file's lines. A turn whose data file refuses
+// its lines while its log took its records holds as any other: a restore leaves the turn out
+// (its marker names the log's length before it), and the retry writes the records again where
+// they began, so that the log holds each of them once.
+TEST_F(TurnHold, ATurnWhoseDataFileFailsBesideItsLogIsLeftOutAndItsRecordsWrittenOnce)
+{
+    const std::string dataPath = m_dir.File("s1.xls");
+    CAppendedLines data(dataPath);
+    m_commit->AddFile(data);
+    Turn(1, [&] { data.Add("one\n"); });
+    const int64_t logOfOne = int64_t(CTempDir::ReadBytes(m_dir.File("s1.gsf")).size());
+    {
+        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                         {"VX_FAIL_AT", "write:s1.xls:1"},
+                                         {"VX_FAIL_MODE", "repeat"}});
+        Turn(2, [&] { data.Add("two\n"); });
+    }
+    EXPECT_TRUE(m_commit->IsHolding());
+    EXPECT_EQ(m_connection->GetUnsentCount(), 1u);
+    EXPECT_EQ(CTempDir::ReadBytes(dataPath), "one\n");
+    EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 2}));
+    const CRestorePoint point = CRestorePoint::Of(m_dir.Path(), m_dir.Path(), "s1");
+    EXPECT_TRUE(point.LeavesTurnOut());
+    EXPECT_EQ(point.GetLogLimit(), logOfOne);
+    m_commit->RetryNow();
+    EXPECT_FALSE(m_commit->IsHolding());
+    EXPECT_EQ(m_connection->GetUnsentCount(), 2u);
+    EXPECT_EQ(CTempDir::ReadBytes(dataPath), "one\ntwo\n");
+    EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 2}));
+    EXPECT_FALSE(PathExists(CommitMarkerPath(m_dir.Path(), "s1")));
+    Turn(3, [&] { data.Add("three\n"); });
+    EXPECT_EQ(CTempDir::ReadBytes(dataPath), "one\ntwo\nthree\n");
+    EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 2, 3}));
+    m_commit->RemoveFile(data);
+}
+
 // A held turn whose lines reached the data file before its log failed, given up: dropped by a
 // quit that broke off its job (the session then goes on, the next turn's lines right after the
 // last complete turn's), or abandoned by a session that ends while the disk still refuses. Either
