@@ -90,11 +90,17 @@ std::string HoldMessage(const CCommitFailure& failure, int64_t intervalMs)
 // The log's records of a turn, appended and synced on a thread of their own while the loop's
 // thread appends the turn's other files: the marker names the lengths of every one of them, so
 // nothing orders them among themselves, and the staged files take their names only once all are
-// on the disk. The syncs so wait for the disk together, not one after the other.
+// on the disk. The syncs so wait for the disk together, not one after the other. Without
+// records of the log or another appended file to write beside them (beside false) it runs at
+// once, on the loop's thread.
 class CLogSyncBeside {
 public:
-    explicit CLogSyncBeside(CGameSafe& log) : m_log(log)
+    CLogSyncBeside(CGameSafe& log, bool beside) : m_log(log)
     {
+        if (!beside) {
+            Run();
+            return;
+        }
         try {
             m_thread = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
@@ -430,7 +436,10 @@ bool CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed, CComm
             return false;
         }
     }
-    CLogSyncBeside logSync(m_log);
+    CLogSyncBeside logSync(
+        m_log, m_log.HasPending() && std::any_of(changed.begin(), changed.end(), [](auto* file) {
+                   return !file->IsRewritten() && !file->IsWrittenAfterTurn();
+               }));
     std::vector<ICommittedFile*> afterTurn;
     for (ICommittedFile* file : changed)
         if (file->IsWrittenAfterTurn()) {
