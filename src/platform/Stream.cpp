@@ -312,10 +312,8 @@ thread_local CSpareHeldBlocks t_spareHeldBlocks;
 void CFileStream::Gather(const char* bytes, size_t count)
 {
     while (count > 0) {
-        if (m_gathered.empty() || m_gathered.back().shared ||
-            m_gathered.back().own.size() == m_gathered.back().own.capacity()) {
-            m_gathered.emplace_back();
-            std::vector<char>& own = m_gathered.back().own;
+        if (m_ownBlocks.empty() || m_ownBlocks.back().size() == m_ownBlocks.back().capacity()) {
+            std::vector<char>& own = m_ownBlocks.emplace_back();
             if (m_holding && !t_spareHeldBlocksGone && !t_spareHeldBlocks.blocks.empty()) {
                 own.swap(t_spareHeldBlocks.blocks.back());
                 t_spareHeldBlocks.blocks.pop_back();
@@ -323,9 +321,16 @@ void CFileStream::Gather(const char* bytes, size_t count)
                 own.reserve(m_holding ? kHeldBlockSize : std::max(kBufferSize, count));
             }
         }
-        std::vector<char>& block = m_gathered.back().own;
+        // Within its capacity the block never moves, so the runs before stay where they are.
+        std::vector<char>& block = m_ownBlocks.back();
         const size_t n = std::min(count, block.capacity() - block.size());
         block.insert(block.end(), bytes, bytes + n);
+        const char* at = block.data() + block.size() - n;
+        Gathered* last = m_gathered.empty() ? nullptr : &m_gathered.back();
+        if (last != nullptr && !last->shared && last->own + last->size == at)
+            last->size += n;
+        else
+            m_gathered.push_back(Gathered{at, n, nullptr});
         bytes += n;
         count -= n;
         m_gatheredSize += n;
@@ -336,20 +341,21 @@ void CFileStream::ClearGathered()
 {
     // One block of the ordinary size stays for the next writes; a hold's blocks go to the
     // thread's spare ones, as far as they take them.
-    for (Gathered& block : m_gathered) {
+    m_gathered.clear();
+    for (std::vector<char>& block : m_ownBlocks) {
         if (t_spareHeldBlocksGone || t_spareHeldBlocks.blocks.size() == kMaxSpareHeldBlocks)
             break;
-        if (!block.shared && block.own.capacity() == kHeldBlockSize) {
-            block.own.clear();
-            t_spareHeldBlocks.blocks.emplace_back().swap(block.own);
+        if (block.capacity() == kHeldBlockSize) {
+            block.clear();
+            t_spareHeldBlocks.blocks.emplace_back().swap(block);
         }
     }
-    if (!m_gathered.empty() && !m_gathered.front().shared &&
-        m_gathered.front().own.capacity() <= 4 * kBufferSize) {
-        m_gathered.resize(1);
-        m_gathered.front().own.clear();
+    if (!m_ownBlocks.empty() && m_ownBlocks.front().capacity() > 0 &&
+        m_ownBlocks.front().capacity() <= 4 * kBufferSize) {
+        m_ownBlocks.resize(1);
+        m_ownBlocks.front().clear();
     } else {
-        m_gathered.clear();
+        m_ownBlocks.clear();
     }
     m_gatheredSize = 0;
 }
@@ -440,8 +446,8 @@ void CFileStream::WriteGathered(EOnFailure onFailure, bool sync)
         WriteCuttingBack(
             [&] {
                 if (m_gatheredSize > 0 && m_gathered.size() == 1 && !m_gathered.front().shared) {
-                    const std::vector<char>& own = m_gathered.front().own;
-                    if (!WriteAllTo(m_fd, own.data(), own.size(), m_path)) {
+                    const Gathered& own = m_gathered.front();
+                    if (!WriteAllTo(m_fd, own.own, own.size, m_path)) {
                         int err = errno;
                         throw WriteError(m_path, err);
                     }
@@ -451,7 +457,7 @@ void CFileStream::WriteGathered(EOnFailure onFailure, bool sync)
                         if (block.shared)
                             block.shared->HandRuns(writer);
                         else
-                            writer.Add(block.own.data(), block.own.size());
+                            writer.Add(block.own, block.size);
                     }
                     writer.Flush();
                 }
@@ -577,7 +583,7 @@ void CFileStream::WriteSharedPiece(const std::shared_ptr<const CSharedFileBytes>
         return;
     }
     DropReadAhead();
-    m_gathered.push_back(Gathered{{}, piece});
+    m_gathered.push_back(Gathered{nullptr, 0, piece});
     m_gatheredSize += piece->GetSize();
 }
 

@@ -306,13 +306,18 @@ private:
     std::vector<char> m_buffer;
     size_t m_readPos = 0;  // next byte read ahead to hand out
     size_t m_readLen = 0;  // bytes read ahead in m_buffer
-    // Written and not yet handed over, in order: blocks of their own, each filled to its
-    // capacity before the next, and the shared pieces of a hold (WriteSharedPiece).
+    // Written and not yet handed over, in order: runs of the file's own bytes, and the shared
+    // pieces of a hold (WriteSharedPiece) between them.
     struct Gathered {
-        std::vector<char> own;
+        const char* own = nullptr;  // a run of one of m_ownBlocks
+        size_t size = 0;
         std::shared_ptr<const CSharedFileBytes> shared;  // when set, the bytes instead of own
     };
     std::vector<Gathered> m_gathered;
+    // The memory of the own runs: blocks that are never moved, each filled to its capacity
+    // before the next, whatever shared pieces come between the runs in them (a hold of a
+    // table's lines and the few own bytes around each table needs no block per table).
+    std::vector<std::vector<char>> m_ownBlocks;
     size_t m_gatheredSize = 0;
     int64_t m_cachedFrom = 0;  // where the pages that Sync has not dropped from the cache begin
     // Where the gathered bytes begin in the file after a failed write of them cut it back

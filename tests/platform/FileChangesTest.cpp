@@ -493,28 +493,37 @@ std::vector<std::shared_ptr<const CRunsPiece>> TestPieces()
 }  // namespace
 
 // Held pieces are written from their runs, not joined first: the file holds exactly the joined
-// bytes, with the stream's own writes in their places between them, held or not.
+// bytes, with the stream's own writes in their places between them, held or not. The own
+// writes of a hold share its blocks across the pieces between them: short ones, and ones that
+// fill a block and go on in the next; a second hold takes the blocks the first one left.
 TEST(FileChanges, SharedPiecesWriteTheirJoinedBytes)
 {
     CTempDir folder;
     const auto pieces = TestPieces();
+    const size_t ownSizes[] = {5, 70000, 3, (size_t(1) << 20) + 3, 1, 400000, 2};
     for (const bool held : {true, false}) {
         SCOPED_TRACE(held ? "held" : "not held");
         const std::string path = folder.File(held ? "held.xls" : "plain.xls");
         CFileStream file(path, CFileStream::modeAppend);
         std::string expected;
-        if (held)
-            file.HoldWrites();
-        for (const auto& piece : pieces) {
-            file.Write("own\r\n", 5);
-            file.WriteSharedPiece(piece);
-            expected += "own\r\n" + piece->Joined();
+        for (int round = 0; round < 2; ++round) {
+            if (held)
+                file.HoldWrites();
+            for (size_t k = 0; k < 3 * pieces.size(); ++k) {
+                std::string own(ownSizes[k % std::size(ownSizes)], char('a' + (k + round) % 26));
+                own.back() = '\n';
+                file.Write(own.data(), own.size());
+                file.WriteSharedPiece(pieces[k % pieces.size()]);
+                expected += own + pieces[k % pieces.size()]->Joined();
+            }
+            file.Write("end\r\n", 5);
+            expected += "end\r\n";
+            if (held && round == 0) {
+                EXPECT_EQ(CTempDir::ReadBytes(path), "");
+            }
+            file.Sync();
+            EXPECT_TRUE(CTempDir::ReadBytes(path) == expected) << "round " << round;
         }
-        if (held) {
-            EXPECT_EQ(CTempDir::ReadBytes(path), "");
-        }
-        file.Sync();
-        EXPECT_EQ(CTempDir::ReadBytes(path), expected);
     }
     // Joined in memory, after bytes there were.
     for (const auto& piece : pieces) {
