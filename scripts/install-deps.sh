@@ -12,7 +12,8 @@ set -euo pipefail
 # installed together (with fonts-noto-mono the system's fixed font is not of fixed pitch), so
 # that the tests always meet the fonts a lab machine has. gdb writes the stacks of a test that
 # hangs (scripts/stacks-on-timeout.sh). clang-format checks the sources' layout (scripts/format.sh).
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev bison
+# lld links the programs (CMakeLists.txt, VX_LLD).
+packages=(cmake ninja-build g++ lld pkg-config libgtest-dev libgmock-dev libbenchmark-dev bison
           locales qt6-base-dev fonts-dejavu-core fonts-noto-mono fonts-liberation gdb
           clang-format)
 if [ "${1:-}" = "--fuzz" ]; then
