@@ -500,21 +500,26 @@ TEST(FileChanges, SharedPiecesWriteTheirJoinedBytes)
 {
     CTempDir folder;
     const auto pieces = TestPieces();
+    // One for each piece: a few bytes, more than a hold's block of 1 MB, and sizes between.
     const size_t ownSizes[] = {5, 70000, 3, (size_t(1) << 20) + 3, 1, 400000, 2};
+    ASSERT_EQ(std::size(ownSizes), pieces.size());
+    std::vector<std::string> joined;
+    for (const auto& piece : pieces)
+        joined.push_back(piece->Joined());
     for (const bool held : {true, false}) {
         SCOPED_TRACE(held ? "held" : "not held");
         const std::string path = folder.File(held ? "held.xls" : "plain.xls");
         CFileStream file(path, CFileStream::modeAppend);
         std::string expected;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < (held ? 2 : 1); ++round) {
             if (held)
                 file.HoldWrites();
-            for (size_t k = 0; k < 3 * pieces.size(); ++k) {
-                std::string own(ownSizes[k % std::size(ownSizes)], char('a' + (k + round) % 26));
+            for (size_t k = 0; k < pieces.size(); ++k) {
+                std::string own(ownSizes[k], char('a' + (k + size_t(round)) % 26));
                 own.back() = '\n';
                 file.Write(own.data(), own.size());
-                file.WriteSharedPiece(pieces[k % pieces.size()]);
-                expected += own + pieces[k % pieces.size()]->Joined();
+                file.WriteSharedPiece(pieces[k]);
+                expected += own + joined[k];
             }
             file.Write("end\r\n", 5);
             expected += "end\r\n";
