@@ -158,7 +158,7 @@ bool EEXImportFile::SkipIfNext(std::initializer_list<std::string_view> parts)
             at += n;
         }
     }
-    m_pushBack.resize(m_pushBack.size() - givenBack);
+    m_pushBack.erase(m_pushBack.size() - givenBack);
     m_hasPushBack = !m_pushBack.empty();
     const char* taken = m_buffer.get() + m_readPosition;
     const char* end = taken + fromFile;
